@@ -25,6 +25,13 @@ TEST(LinkRules, NothingElseIsOpened)
     }
 }
 
+TEST(LinkRules, ALinkThatHidesItsHostIsNotOpened)
+{
+    EXPECT_FALSE(LinkRules::address("https://example.org@attacker.example/"));
+    EXPECT_FALSE(LinkRules::address("https://someone:secret@example.org/"));
+    EXPECT_TRUE(LinkRules::address("https://example.org/@someone"));
+}
+
 TEST(LinkRules, TheAddressIsShownWithoutLookAlikes)
 {
     // The first letter is a Cyrillic one.
